@@ -67,7 +67,7 @@ TEST_F(ListFetchTest, FollowsNoRedirect) {
 TEST_F(ListFetchTest, RefusesOtherProtocolsAndCredentials) {
   FetchRequest request = requestFor("/l");
   request.url = "file:///etc/hosts";
-  EXPECT_NE(problemWith(request), "");
+  EXPECT_THAT(problemWith(request), HasSubstr("Protocol \"file\""));
   request.url = "http://me:secret@127.0.0.1:" + std::to_string(server_.port()) + "/l";
   EXPECT_NE(problemWith(request), "");
   EXPECT_EQ(server_.connectionCount(), 0);
