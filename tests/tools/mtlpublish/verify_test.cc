@@ -234,4 +234,11 @@ TEST_F(VerifyAddress, RefusesOtherProtocols) {
               ElementsAre("ftp://host/lib: is no address of http or https"));
 }
 
+TEST_F(VerifyAddress, RefusesUserNamesWithoutShowingPasswords) {
+  for (const char* address : {"http://user:secret@127.0.0.1:1/", "ftp://user:secret@host"}) {
+    EXPECT_THAT(mtlpublish::verifyAddress(address, connection_, options_).problems,
+                ElementsAre("the address: one with a user name is not taken"));
+  }
+}
+
 }  // namespace
