@@ -120,16 +120,18 @@ class VerifyAddress : public VerifyTest {
     for (const auto& [target, file] : targets)
       server_.serve(target, readFile(dir_ / file));
     // Past whatever proxy the environment names.
-    connection_.proxy = "";
-    connection_.userAgent = "tester/1.2";
+    session_.proxy = "";
+    session_.userAgent = "tester/1.2";
   }
 
-  VerifyResult verify() {
-    return mtlpublish::verifyAddress(server_.address() + "/lib/", connection_, options_);
+  VerifyResult verifyAt(const std::string& address) {
+    session_.address = address;
+    return mtlpublish::verifyAddress(session_, options_);
   }
+  VerifyResult verify() { return verifyAt(server_.address() + "/lib/"); }
 
   ScriptedServer server_;
-  library_list::FetchRequest connection_;
+  mtlupdate::SessionOptions session_;
 };
 
 TEST_F(VerifyAddress, FetchesWhatClientsFetch) {
@@ -155,8 +157,7 @@ TEST_F(VerifyAddress, FetchesWhatClientsFetch) {
 TEST_F(VerifyAddress, TakesASlashBehindAHost) {
   server_.serve("/id.txt", "stamp");
   server_.serve("/filelist.json", "[]\n");
-  EXPECT_THAT(mtlpublish::verifyAddress(server_.address() + "/", connection_, options_).problems,
-              IsEmpty());
+  EXPECT_THAT(verifyAt(server_.address() + "/").problems, IsEmpty());
 }
 
 TEST_F(VerifyAddress, NamesEveryFileThatIsNotWhatTheListSays) {
@@ -179,8 +180,8 @@ TEST_F(VerifyAddress, NamesAFileThatIsCutShort) {
   EXPECT_THAT(
       verify().problems,
       ElementsAre("a b/é.mat: has 3 bytes, the list says 8 bytes",
-                  testing::StartsWith("oak.jpeg.tx (for oak.tx): cannot be fetched: transfer "
-                                      "closed")));
+                  "oak.jpeg.tx (for oak.tx): cannot be fetched: the body is shorter than "
+                  "announced"));
 }
 
 TEST_F(VerifyAddress, AsksForSizesAloneWhenQuick) {
@@ -231,19 +232,19 @@ TEST_F(VerifyAddress, TellsWhenTheLibraryIsPublishedMeanwhile) {
 }
 
 TEST_F(VerifyAddress, SaysWhyThereIsNoConnection) {
-  EXPECT_THAT(mtlpublish::verifyAddress("http://127.0.0.1:1/", connection_, options_).problems,
+  EXPECT_THAT(verifyAt("http://127.0.0.1:1/").problems,
               ElementsAre(testing::StartsWith("id.txt: cannot be fetched: "),
                           testing::StartsWith("filelist.json: cannot be fetched: ")));
 }
 
 TEST_F(VerifyAddress, RefusesOtherProtocols) {
-  EXPECT_THAT(mtlpublish::verifyAddress("ftp://host/lib", connection_, options_).problems,
+  EXPECT_THAT(verifyAt("ftp://host/lib").problems,
               ElementsAre("ftp://host/lib: is not an address of http or https"));
 }
 
 TEST_F(VerifyAddress, RefusesUserNamesWithoutShowingPasswords) {
   for (const char* address : {"http://user:secret@127.0.0.1:1/", "ftp://user:secret@host"}) {
-    EXPECT_THAT(mtlpublish::verifyAddress(address, connection_, options_).problems,
+    EXPECT_THAT(verifyAt(address).problems,
                 ElementsAre("the address: one with a user name is not taken"));
   }
 }
