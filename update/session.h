@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/context.h"
 #include "net/http_client.h"
@@ -19,12 +21,38 @@ namespace mtlupdate {
 struct SessionOptions {
   std::string address;  ///< Of the library: http or https, which may be left out for http.
   std::string userAgent = "mtllib";
-  /// "HOST:PORT" or "http://HOST:PORT"; "" connects directly. When not set, the user's own
-  /// settings decide, which are the environment's outside of Windows.
+  /// "HOST:PORT" or "http://USER:PASSWORD@HOST:PORT"; "" connects directly. When not set, the
+  /// user's own settings decide, which are the environment's outside of Windows.
   std::optional<std::string> proxy;
+  std::string proxyUser{};  ///< Shown to the proxy with `proxyPassword`; "" for nobody.
+  std::string proxyPassword{};
+  std::string caFile{};  ///< The authorities to trust, in PEM; "" for those of the system.
+  /// Sent with every request, to the library's own server, over https alone.
+  std::vector<std::pair<std::string, std::string>> fields{};
+  std::string query{};           ///< Behind the '?' of every URL; shown in no message.
+  int connectMilliseconds = 0;   ///< To connect in at most; 0 for 30 s.
+  int stallSeconds = 0;          ///< Without a byte at most; 0 for 60 s.
   long long bytesPerSecond = 0;  ///< Received at most; 0 for no limit.
   int connections = 5;
 };
+
+/// A proxy as it is used.
+struct Proxy {
+  std::string host{};  ///< "" connects directly.
+  int port = 80;
+  std::string user{};  ///< "" shows it nobody.
+  std::string password{};
+
+  /// "HOST:PORT"; "" for none.
+  std::string text() const;
+};
+
+/// Takes a proxy's address apart: "HOST:PORT" or "http://USER:PASSWORD@HOST:PORT". kUsage for
+/// anything else, without the password.
+Outcome parseProxy(const std::string& address, Proxy& proxy);
+/// The proxy of the user's settings for the server of a library, the one for https or the one for
+/// http. kUsage when it cannot be used.
+Outcome findSystemProxy(const std::string& address, bool isHttps, Proxy& proxy);
 
 /// What one request asks for.
 struct Request {
@@ -50,7 +78,8 @@ class Exchange {
   /// Bytes of the body. Called without any at least ten times a second while the request runs.
   /// False ends the request, which is then not a failure.
   virtual bool onBytes(std::string_view bytes) = 0;
-  virtual void onFailure(const Krell::Networking::ConnectionError& error) = 0;
+  virtual void onFailure(const Krell::Networking::ConnectionError& error,
+                         const Krell::Networking::FailureDetail& detail) = 0;
   /// The request is over. The connection may be given its next request there and then.
   virtual void onEnd(int connection) = 0;
 };
@@ -95,17 +124,22 @@ class Session {
 
   Session() = default;
   Outcome configure(const SessionOptions& options);
+  Outcome useProxy(const Proxy& proxy);
+  Outcome configurePool(const SessionOptions& options);
+  Outcome setFields(const SessionOptions& options);
 
   Context context_;
   Krell::Networking::HttpClientPool pool_;
   int connectionCount_ = 0;
   std::string server_;  ///< "https://host:port"
   std::string path_;    ///< Of the library.
+  std::string query_;   ///< "?..." or "".
   std::string proxy_;
 };
 
 /// What a failure of the connection is to the engine.
-Failure failureOf(const Krell::Networking::ConnectionError& error);
+Failure failureOf(const Krell::Networking::ConnectionError& error,
+                  const Krell::Networking::FailureDetail& detail);
 
 }  // namespace mtlupdate
 

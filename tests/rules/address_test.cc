@@ -51,6 +51,20 @@ TEST(WithoutTrailingSlashes, KeepsEveryOtherSlash) {
   EXPECT_EQ(withoutTrailingSlashes("http:///"), "http://");
 }
 
+TEST(WithoutUserName, DropsWhatNobodyIsToSee) {
+  EXPECT_EQ(withoutUserName("https://ada:secret@host/lib"), "https://host/lib");
+  EXPECT_EQ(withoutUserName("http://ada@host:80"), "http://host:80");
+  EXPECT_EQ(withoutUserName("ada:secret@host:3128"), "host:3128");
+  EXPECT_EQ(withoutUserName("socks5://a:p@ss@host"), "socks5://host");
+  EXPECT_EQ(withoutUserName("http://a:p/w@host/lib"), "http://host/lib") << "ends the server";
+}
+
+TEST(WithoutUserName, LeavesOtherAddressesAlone) {
+  for (const char* address :
+       {"https://host/lib", "http://host:80/a@b", "host", "", "http://[::1]:80/a@b"})
+    EXPECT_EQ(withoutUserName(address), address);
+}
+
 TEST(HasUserName, LooksAtTheServerAlone) {
   for (const char* address : {"http://me@h/lib", "me:secret@h", "https://me:secret@h:8443"})
     EXPECT_TRUE(hasUserName(address)) << address;
