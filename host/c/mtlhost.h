@@ -213,6 +213,29 @@ enum {
   MTLHOST_FAILURE_UNTRUSTED = 9    /**< Something is not what the library's publisher signed. */
 };
 
+/** What a failure is about. Take those that you do not know for MTLHOST_KIND_OTHER. */
+enum {
+  MTLHOST_KIND_OTHER = 0,       /**< None of the others. */
+  MTLHOST_KIND_SETTINGS = 1,    /**< What was asked for cannot be done. */
+  MTLHOST_KIND_ADDRESS = 2,     /**< The library's address cannot be used. */
+  MTLHOST_KIND_NAME = 3,        /**< The name of the server could not be resolved. */
+  MTLHOST_KIND_CONNECTION = 4,  /**< The server could not be reached, or the connection broke or
+                                     stood still. */
+  MTLHOST_KIND_CERTIFICATE = 5, /**< The server could not show that it is who it should be. */
+  MTLHOST_KIND_PROXY = 6,       /**< The proxy could not be used or reached, or refused. */
+  MTLHOST_KIND_ANSWER = 7,      /**< The server answered something other than what it was asked
+                                     for. */
+  MTLHOST_KIND_CONTENT = 8,     /**< Something is not what was published. */
+  MTLHOST_KIND_UNTRUSTED = 9,   /**< Something is not what the library's publisher signed. */
+  MTLHOST_KIND_DISK = 10,       /**< The local disk or folder. */
+  MTLHOST_KIND_PERMISSION = 11, /**< Something there may not be read or written. */
+  MTLHOST_KIND_BUSY = 12,       /**< Another run is at work on the copy. */
+  MTLHOST_KIND_LIMIT = 13,      /**< A limit would be exceeded. */
+  MTLHOST_KIND_CANCELLED = 14,  /**< By the host or its user. */
+  MTLHOST_KIND_MODULE = 15,     /**< The module, or what it needs, cannot be found or used. */
+  MTLHOST_KIND_MEMORY = 16      /**< Not enough memory. */
+};
+
 /** What an operation did. Of the module, only what is said to be of it too is known. */
 typedef struct mtlhost_result {
   size_t size;                            /**< Of the record that the library filled. */
@@ -254,14 +277,15 @@ typedef struct mtlhost_options {
   const char* target_directory; /**< Folder of the local copy, made if missing. Required. */
   const char* sub_path;         /**< Sub-path of the library: letters, digits, "-._~/". */
   int32_t proxy_mode;           /**< MTLHOST_PROXY_... */
-  const char* proxy_address;    /**< "proxy.example:3128" */
-  mtlhost_callback callback;    /**< May be NULL. */
-  void* user;                   /**< Handed to the callback. */
-  uint32_t flags;               /**< MTLHOST_USE_MODULE and the like. */
-  int32_t tries;                /**< Of a request that may succeed later, the first one included;
-                                     0 for 5. This and what follows are of the engine. */
-  int64_t bytes_per_second;     /**< Received at most; 0 for no limit. */
-  int64_t largest_file;         /**< In bytes: a larger one is a failure. 0 for no limit. */
+  const char* proxy_address; /**< "proxy.example:3128", an HTTP proxy. One that cannot be used is a
+                                  failure: nothing is sent without it. */
+  mtlhost_callback callback; /**< May be NULL. */
+  void* user;                /**< Handed to the callback. */
+  uint32_t flags;            /**< MTLHOST_USE_MODULE and the like. */
+  int32_t tries;             /**< Of a request that may succeed later, the first one included;
+                                  0 for 5. This and what follows are of the engine. */
+  int64_t bytes_per_second;  /**< Received at most; 0 for no limit. */
+  int64_t largest_file;      /**< In bytes: a larger one is a failure. 0 for no limit. */
   int64_t largest_total;    /**< In bytes: to receive more, in all, is a failure. 0 for no limit. */
   int64_t seconds;          /**< An operation that takes longer fails. 0 for no limit. */
   size_t key_count;         /**< Of the next field. */
@@ -284,13 +308,27 @@ typedef struct mtlhost_options {
                                  order is drawn for each operation, and the library's list may add
                                  addresses; without, the first one that answers says what the
                                  library has. NULL: none. */
+  const char* ca_file;        /**< A file (PEM) with the certificates of the authorities that are
+                                   trusted, in place of those of the system. */
+  const char* proxy_user;     /**< Shown to the proxy, whichever it is, as Basic. None: what the
+                                   proxy's address has, "http://USER:PASSWORD@HOST:PORT". */
+  const char* proxy_password; /**< Appears in no message. */
+  size_t field_count;         /**< Of the next field. */
+  const char* const* fields;  /**< Sent with every request, each "NAME: VALUE", to the library's own
+                                   server and over https alone: with an address of http they are a
+                                   failure. Values appear in no message. */
+  const char* query;          /**< Stands behind the '?' of the URL of every request. Appears in no
+                                   message. */
+  const char* user_agent;     /**< None: "mtllib/VERSION". */
+  int32_t connect_seconds;    /**< For connecting, at most; 0 for 30. */
+  int32_t stall_seconds;      /**< Without a byte, at most; 0 for 60. */
 } mtlhost_options;
 
 /** Prepares the engine, or loads the module and starts its networking; nothing is transferred
  * or written yet. When that works, returns MTLHOST_OK and stores the new object in
  * `*library`. Otherwise returns MTLHOST_FAILED, or MTLHOST_WRONG_USE when an argument, the
- * target directory, a key, a mirror or the count of either is missing or a number is negative,
- * stores NULL there, and in `*error` the reason, which the caller must give back by
+ * target directory, a key, a mirror, a request field or the count of any is missing or a number is
+ * negative, stores NULL there, and in `*error` the reason, which the caller must give back by
  * mtlhost_free_error(). `error` may be NULL. */
 MTLHOST_API int32_t mtlhost_open(const mtlhost_options* options, mtlhost_library** library,
                                  mtlhost_error** error);
@@ -361,6 +399,22 @@ MTLHOST_API int32_t mtlhost_error_connection_reason(const mtlhost_error* error);
 
 /** The HTTP status of an answer that the engine refused; 0 when it was none. */
 MTLHOST_API int32_t mtlhost_error_http_status(const mtlhost_error* error);
+
+/** What the failure is about, MTLHOST_KIND_... This and the next three are of the first error of a
+ * chain, which explains the chain as a whole; the others have nothing of it. */
+MTLHOST_API int32_t mtlhost_error_kind(const mtlhost_error* error);
+
+/** The URL, the file or folder with its full name, or the proxy that the failure is about; "" for
+ * none of them. Without passwords. Names that a server chose may stand in it: mtlhost_printable()
+ * makes it fit to be shown. */
+MTLHOST_API const char* mtlhost_error_about(const mtlhost_error* error);
+
+/** What happened, in a sentence for users, which is fit to be shown. */
+MTLHOST_API const char* mtlhost_error_sentence(const mtlhost_error* error);
+
+/** What to do about it, in a sentence or two, which are fit to be shown; "" when there is nothing
+ * to say. */
+MTLHOST_API const char* mtlhost_error_hint(const mtlhost_error* error);
 
 /** The cause, which belongs to the same owner; NULL at the end of the chain. */
 MTLHOST_API const mtlhost_error* mtlhost_error_next(const mtlhost_error* error);
