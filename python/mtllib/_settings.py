@@ -4,8 +4,8 @@ from __future__ import annotations
 
 import enum
 import os
-from dataclasses import dataclass
-from typing import Optional, Tuple, Union
+from dataclasses import dataclass, field
+from typing import Mapping, Optional, Tuple, Union
 
 
 class SystemProxy(enum.Enum):
@@ -24,7 +24,8 @@ Module = Union[Path, bool, None]
 
 @dataclass(frozen=True)
 class UpdateOptions:
-    """How the engine brings a copy up to date. Of all this the module knows only `wait`."""
+    """How the engine brings a copy up to date. Of all this the module knows only `wait`,
+    `largest_file` and `largest_total`."""
 
     full: bool = False
     """Fetch all that the list selects, whatever the copy has."""
@@ -44,6 +45,32 @@ class UpdateOptions:
     """In bytes: to receive more, in all, is a failure."""
     seconds: Optional[int] = None
     """A run that takes longer fails."""
+
+
+@dataclass(frozen=True)
+class NetworkOptions:
+    """How the engine sends requests. The module knows none of this, and refuses it."""
+
+    ca_file: Path = ""
+    """A file (PEM) with the certificates of the authorities that are trusted, in place of those of
+    the system."""
+    proxy_user: str = ""
+    """Shown to the proxy, whichever it is, as Basic. Empty for what the proxy's address has:
+    "http://USER:PASSWORD@HOST:PORT"."""
+    proxy_password: str = field(default="", repr=False)
+    """Appears in no message."""
+    fields: Mapping[str, str] = field(default_factory=dict, repr=False)
+    """Sent with every request, such as {"Authorization": "Bearer ..."}, to the library's own server
+    and over https alone: with an address of http they are a failure. Values appear in no message."""
+    query: str = field(default="", repr=False)
+    """Stands behind the "?" of the URL of every request, as signed URLs have it. Appears in no
+    message."""
+    user_agent: str = ""
+    """Empty for "mtllib"."""
+    connect_seconds: Optional[int] = None
+    """For connecting, at most; 30 unless given."""
+    stall_seconds: Optional[int] = None
+    """Without a byte, at most; 60 unless given."""
 
 
 @dataclass(frozen=True)
@@ -68,3 +95,4 @@ class Settings:
     options: UpdateOptions = UpdateOptions()
     trust: Trust = Trust()
     mirrors: Tuple[str, ...] = ()
+    network: NetworkOptions = NetworkOptions()

@@ -116,8 +116,9 @@ def test_a_failure_is_told_with_its_cause(server: ScriptedServer, copy: pathlib.
     process = _run("--quiet", "--no-proxy", "--module", _MODULE, server.url, str(copy))
     assert (process.returncode, process.stdout) == (1, "")
     assert process.stderr == (
-        "mtllib: error: Could not download remote stamp file\n"
-        "  because: Unexpected HTTP status (404)\n"
+        f"mtllib: error: Could not fetch {server.url}/id.txt: the server answered with HTTP status "
+        "404: there is no such file.\n"
+        "Check the address: where a library is, there are id.txt and filelist.json.\n"
     )
 
 
@@ -154,7 +155,8 @@ def test_only_what_a_key_has_signed_is_taken(
     process = run(*key)
     assert process.returncode == 5
     assert process.stderr.startswith(
-        f"mtllib: error: {server.url}/id.txt: it has expired at 2023-11-14T22:13:20Z: "
+        f"mtllib: error: What came from {server.url}/id.txt is not trusted: it has expired at "
+        "2023-11-14T22:13:20Z: "
     )
     assert run(*key, "--allow-expired").returncode == 0
     assert run().returncode == 2, "the copy was updated with keys"
@@ -184,11 +186,30 @@ def test_withdrawn_files_are_removed_when_asked_for(
 
 
 def test_a_warning_is_told(server: ScriptedServer, copy: pathlib.Path) -> None:
-    server.publish({})
-    proxy = ("--proxy", "socks5://127.0.0.1:1", "--module", _MODULE)
-    process = _run("--check", *proxy, server.url, str(copy))
+    oak = SignedLibrary(server)
+    oak.expires = FIRST_TIME
+    oak.publish({})
+    key = ("--key", oak.public_key, "--allow-expired")
+    process = _run("--check", "--no-proxy", *key, server.url, str(copy))
     assert process.returncode == 100
-    assert process.stderr.startswith("mtllib: warning: Unkown addressing scheme")
+    assert process.stderr.startswith(
+        f"mtllib: warning: {server.url}/id.txt: it has expired at "
+    )
+
+
+def test_a_proxy_that_cannot_be_used_is_told(
+    server: ScriptedServer, copy: pathlib.Path
+) -> None:
+    for way in ((), ("--module", _MODULE)):
+        proxy = ("--proxy", "socks5://user:secret@127.0.0.1:1")
+        process = _run("--check", *proxy, *way, server.url, str(copy))
+        assert process.returncode == 2
+        assert process.stderr == (
+            'mtllib: error: The proxy "socks5://127.0.0.1:1" cannot be used: the proxy\'s address is '
+            "not of the form HOST:PORT.\n"
+            "Only HTTP proxies can be used. Set the address of one, or use none.\n"
+        )
+    assert server.requests == []
 
 
 def test_a_path_of_a_server_leaves_the_terminal_alone(
@@ -197,19 +218,22 @@ def test_a_path_of_a_server_leaves_the_terminal_alone(
     server.publish({"../\x1b[2J\u202e": b""})
     process = _run("-q", "--no-proxy", server.url, str(copy))
     assert process.returncode == 5
-    assert process.stderr == (
-        f"mtllib: error: {server.url}/filelist.json: a path leaves the target directory: "
-        '"../\\x1b[2J\\u202e"\n'
+    assert process.stderr.startswith(
+        f"mtllib: error: What came from {server.url}/filelist.json cannot be used: a path leaves "
+        'the target directory: "../\\x1B[2J\\xE2\\x80\\xAE".\n'
     )
 
 
 def test_a_warning_leaves_the_terminal_alone(
     server: ScriptedServer, copy: pathlib.Path
 ) -> None:
-    server.publish({})
-    proxy = ("--proxy", "x\x1b[2J\u202e://127.0.0.1:1", "--module", _MODULE)
-    process = _run("--check", *proxy, server.url, str(copy))
-    assert "mtllib: warning: " in process.stderr
+    names = ["a\x1b[2J\u202e", "b\x1b[2J\u202e"]
+    server.publish({name: b"1" for name in names})
+    for name in names:
+        server.serve(f"/lib/{name[0]}%1B%5B2J%E2%80%AE", b"1")
+        (copy / name).mkdir(parents=True)
+    process = _run("--no-proxy", server.url, str(copy))
+    assert "mtllib: warning: Passed over " in process.stderr
     assert "\\x1b[2J\\u202e" in process.stderr
     assert "\x1b" not in process.stderr
     assert "\u202e" not in process.stderr

@@ -21,7 +21,6 @@ def test_a_failure_has_its_chain(
     if way == "engine":
         message = f"{server.url}/id.txt: the server answered with HTTP status 404"
         assert caught.value.chain == [ErrorEntry("mtlhost", -1, message, http_status=404)]
-        assert str(caught.value) == message
         return
     assert caught.value.chain == [
         ErrorEntry(
@@ -29,9 +28,54 @@ def test_a_failure_has_its_chain(
         ),
         ErrorEntry("HttpDldDone::expectStatus", -1, "Unexpected HTTP status (404)"),
     ]
+
+
+def test_a_failure_explains_itself_to_users(
+    server: ScriptedServer, library: mtllib.Library
+) -> None:
+    with pytest.raises(mtllib.AnswerError) as caught:
+        library.sync()
+    assert caught.value.kind == mtllib.ErrorKind.ANSWER
+    assert caught.value.about == f"{server.url}/id.txt"
     assert str(caught.value) == (
-        "Could not download remote stamp file, because: Unexpected HTTP status (404)"
+        f"Could not fetch {server.url}/id.txt: the server answered with HTTP status 404: there is "
+        "no such file."
     )
+    assert caught.value.hint == (
+        "Check the address: where a library is, there are id.txt and filelist.json."
+    )
+
+
+def test_there_is_an_exception_for_each_kind(
+    server: ScriptedServer, open_library: Opener, copy: pathlib.Path
+) -> None:
+    options = mtllib.UpdateOptions(tries=1)
+    with refusing_address() as (host, port):
+        with pytest.raises(mtllib.ConnectionFailedError):
+            open_library(f"http://{host}:{port}", options=options).sync()
+        with pytest.raises(mtllib.ProxyError):
+            open_library(proxy=f"{host}:{port}", options=options).sync()
+    with pytest.raises(mtllib.AddressError):
+        open_library("ftp://a.example").sync()
+    server.publish({"a.mat": b"oak"})
+    server.serve("/lib/filelist.json", b"<html>")
+    with pytest.raises(mtllib.ContentError) as caught:
+        open_library().sync()
+    assert "log-in page" in caught.value.hint
+    server.publish({"a.mat": b"oak"})
+    (copy / "a.mat").mkdir(parents=True)
+    with pytest.raises(mtllib.DiskError) as disk:
+        open_library().sync()
+    assert disk.value.about == str(copy / "a.mat")
+
+
+def test_settings_that_cannot_be_used_are_value_errors(open_library: Opener) -> None:
+    with pytest.raises(mtllib.SettingsError) as caught:
+        open_library(proxy="socks5://user:secret@proxy.lan")
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.kind == mtllib.ErrorKind.PROXY
+    assert "secret" not in str(caught.value) + str(caught.value.chain)
+    assert "socks5://proxy.lan" in str(caught.value)
 
 
 def test_a_failure_says_what_can_be_done_about_it(
@@ -76,7 +120,7 @@ def test_the_text_of_a_failure_is_printable(
         "engine": f"{server.url}/filelist.json: a path leaves the target directory: {path}",
         "module": f"Path leaves the target directory: {path}",
     }[way]
-    assert str(caught.value) == message
+    assert '"../\\x1B[2J \\xE2\\x80\\xAE"' in str(caught.value)
     assert str(caught.value.chain[-1]) == message
     assert caught.value.chain[-1].message.endswith('"../\x1b[2J\n\u202e"'), "as it is"
 
