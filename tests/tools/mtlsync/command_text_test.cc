@@ -29,6 +29,16 @@ TEST(CommandWith, KeepsTheProxy) {
   EXPECT_EQ(commandWith("", options), "mtlsync --proxy \"p q:80\" http://a m");
 }
 
+TEST(CommandWith, ShowsNoPasswords) {
+  Options options;
+  options.url = "http://ada:s3cret@a";
+  options.directory = "m";
+  options.proxyMode = PROXY_MODE_EXPLICIT;
+  options.proxyAddress = "http://eve:s3cret@proxy:80";
+  EXPECT_EQ(commandWith("--repair", options),
+            "mtlsync --repair --proxy http://proxy:80 http://a m");
+}
+
 TEST(CommandWith, PutsWhatLooksLikeAnOptionBehindThem) {
   Options options;
   options.url = "http://a";
