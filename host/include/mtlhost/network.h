@@ -1,5 +1,5 @@
 /// @file
-/// How requests are sent.
+/// The options with which requests are sent.
 #ifndef MTLLIB_HOST_NETWORK_H_
 #define MTLLIB_HOST_NETWORK_H_
 
@@ -15,21 +15,21 @@ struct RequestField {
   std::string value;  ///< Appears in no message.
 };
 
-/// How the engine sends requests. The module knows none of this: where something of it is set, the
+/// How the engine sends requests. The module supports none of these options: if one is set, the
 /// module is not opened.
 struct NetworkSettings {
-  /// A file (PEM) with the certificates of the authorities that are trusted, in place of those of
-  /// the system. "" for those.
+  /// A file (PEM) with the certificates of the trusted authorities, in place of those of the
+  /// system. "" for those of the system.
   std::string caFile{};
-  /// Shown to the proxy, whichever it is, as Basic. "" for what the proxy's address has:
-  /// "http://USER:PASSWORD@HOST:PORT".
+  /// User name for the proxy, sent to whichever proxy is used (Basic). If "", user name and
+  /// password are those in the proxy's address: "http://USER:PASSWORD@HOST:PORT".
   std::string proxyUser{};
   std::string proxyPassword{};  ///< Appears in no message.
-  /// Sent with every request to the server of Settings::remoteAddress, over https alone: with an
-  /// address of http they are a failure. Other servers, such as mirrors, do not get them.
+  /// Sent with every request to the server of Settings::remoteAddress, over https only: with an
+  /// http address they are a failure. Other servers, such as mirrors, do not receive them.
   std::vector<RequestField> fields{};
-  /// Stands behind the '?' of the URL of each of these requests, as signed URLs have it. Appears in
-  /// no message.
+  /// Appended after '?' to the URL of each of these requests, as in signed URLs. Appears in no
+  /// message.
   std::string query{};
   std::string userAgent{};                   ///< "" for "mtllib/VERSION".
   std::chrono::milliseconds connectTime{0};  ///< For connecting, at most; 0 for 30 s.
