@@ -57,38 +57,38 @@ extern "C" {
 /** A remote library and its local copy. */
 typedef struct mtlhost_library mtlhost_library;
 
-/** One failure of a chain: what was being done when the next one happened. */
+/** One failure of a chain. Each one was caused by the next. */
 typedef struct mtlhost_error mtlhost_error;
 
 /** What a function returns. */
 enum {
-  MTLHOST_OK = 0,               /**< Done. The copy is up to date, as far as that was asked. */
+  MTLHOST_OK = 0,               /**< Success. For a sync or repair, the copy is up to date. */
   MTLHOST_UPDATE_AVAILABLE = 1, /**< Of mtlhost_check() and mtlhost_plan() only. */
   MTLHOST_DIFFERENT = 2,        /**< Of mtlhost_verify() only. */
   MTLHOST_FAILED = -1,          /**< The error says why. */
   MTLHOST_CANCELLED = -2,       /**< By mtlhost_cancel() or by the callback. */
   MTLHOST_WRONG_USE = -3        /**< A null handle, or an operation is under way. Nothing was
-                                     done; what there is of the last operation stays. */
+                                     done, and the last operation's results stay available. */
 };
 
 /** What an event reports. Ignore kinds that you do not know. */
 enum {
-  MTLHOST_EVENT_STAGE = 1,    /**< What the library does now: "Creating download directory". */
-  MTLHOST_EVENT_INFO = 2,     /**< Worth knowing when something goes wrong. */
-  MTLHOST_EVENT_WARNING = 3,  /**< Not as it should be, and does not end the run by itself. */
-  MTLHOST_EVENT_ERROR = 4,    /**< The failure that ends the operation, a cancelled one among
-                                   them. One may fail without it; the last error always says
-                                   why. */
-  MTLHOST_EVENT_PROGRESS = 5, /**< Comes whenever its text, permille or megabytes change, and
+  MTLHOST_EVENT_STAGE = 1,    /**< The current step: "Creating download directory". */
+  MTLHOST_EVENT_INFO = 2,     /**< Details that help when something goes wrong. */
+  MTLHOST_EVENT_WARNING = 3,  /**< A problem that does not end the run by itself. */
+  MTLHOST_EVENT_ERROR = 4,    /**< The failure that ends the operation; cancelling counts as one.
+                                   An operation may fail without this event: see
+                                   mtlhost_last_error(). */
+  MTLHOST_EVENT_PROGRESS = 5, /**< Sent whenever its text, permille or megabytes change, and
                                   otherwise about ten times a second while anything is
                                   transferred. */
-  MTLHOST_EVENT_PLANNED = 6,  /**< Of the engine: what is to be done, before any of it is done.
-                                   Not when the copy is up to date. */
-  MTLHOST_EVENT_FILE = 7,     /**< Of the engine: something became of a file of the copy. What was
-                                   fetched or copied is put in its place when all files are
-                                   there. */
-  MTLHOST_EVENT_WAITING = 8   /**< With MTLHOST_WAIT: another run is at work on the copy. Comes
-                                   again and again until it has ended. */
+  MTLHOST_EVENT_PLANNED = 6,  /**< From the engine: what will be done, before any of it is done.
+                                   Not sent if the copy is up to date. */
+  MTLHOST_EVENT_FILE = 7,     /**< From the engine: a file of the copy was fetched, copied, removed
+                                   or skipped. Fetched and copied files are put in place once
+                                   all of them are there. */
+  MTLHOST_EVENT_WAITING = 8   /**< With MTLHOST_WAIT: another run is at work on the copy. Sent
+                                   repeatedly until that run has ended. */
 };
 
 /** A number of files, and the bytes in them. Never grows. */
@@ -97,20 +97,20 @@ typedef struct mtlhost_amount {
   int64_t bytes; /**< In all of them. */
 } mtlhost_amount;
 
-/** What is done with a file of the copy, or is wrong with it. Ignore kinds that you do not
+/** What is done with a file of the copy, or what is wrong with it. Ignore kinds that you do not
  * know. */
 enum {
   MTLHOST_FILE_FETCHED = 1,     /**< Its content comes from the library's server. */
-  MTLHOST_FILE_COPIED = 2,      /**< Its content is that of another file, and comes from there. */
-  MTLHOST_FILE_WITHDRAWN = 3,   /**< The library does not have it any longer, and it stays. */
-  MTLHOST_FILE_REMOVED = 4,     /**< The same, and it is removed. */
-  MTLHOST_FILE_PASSED_OVER = 5, /**< The library has it, and what lies in its place stays. */
-  MTLHOST_FILE_DAMAGED = 6,     /**< It has the listed size, and another content. */
-  MTLHOST_FILE_MISSING = 7,     /**< The list names it, and there is no such file. */
-  MTLHOST_FILE_EXTRA = 8,       /**< The list does not name it. */
-  MTLHOST_FILE_CHANGED = 9,     /**< It has another size or content, and the library lets others
+  MTLHOST_FILE_COPIED = 2,      /**< Its content is copied from another file. */
+  MTLHOST_FILE_WITHDRAWN = 3,   /**< The library no longer has it; it stays in the copy. */
+  MTLHOST_FILE_REMOVED = 4,     /**< The library no longer has it; it is removed. */
+  MTLHOST_FILE_SKIPPED = 5,     /**< Something else is in its place, and stays there. */
+  MTLHOST_FILE_DAMAGED = 6,     /**< It has the listed size, but different content. */
+  MTLHOST_FILE_MISSING = 7,     /**< It is listed, but there is no such file. */
+  MTLHOST_FILE_EXTRA = 8,       /**< It is not listed. */
+  MTLHOST_FILE_CHANGED = 9,     /**< Its size or content differs, and the library allows others to
                                      change the file. */
-  MTLHOST_FILE_WRONG_SIZE = 10, /**< It has another size than the listed one. */
+  MTLHOST_FILE_WRONG_SIZE = 10, /**< Its size is not the listed one. */
   MTLHOST_FILE_UNREADABLE = 11  /**< It, or a folder of that name, cannot be read. */
 };
 
@@ -120,58 +120,59 @@ typedef struct mtlhost_file {
   int32_t kind;       /**< MTLHOST_FILE_... */
   const char* path;   /**< Relative to the target directory. */
   int64_t bytes;      /**< In it; -1 when unknown. */
-  const char* source; /**< COPIED: the file of the copy that has the content; "" when that one
-                           is fetched itself. FETCHED: the address that it came from, once it
-                           has, of a library with several. Otherwise "". */
-  const char* reason; /**< PASSED_OVER: why, in words that follow the path. UNREADABLE: why, in
+  const char* source; /**< COPIED: the file of the copy that has the content; "" if that file
+                           is itself being fetched. FETCHED: for a library with several
+                           addresses, the one that it came from, once it has arrived.
+                           Otherwise "". */
+  const char* reason; /**< SKIPPED: why, in words that follow the path. UNREADABLE: why, in
                            the system's words. Otherwise "". */
 } mtlhost_file;
 
-/** What an update would do. The files are all those that are not as they should be. */
+/** What an update would do. `files` are those that are not as they should be. */
 typedef struct mtlhost_update_plan {
   size_t size;                      /**< Of the record that the library filled. */
-  mtlhost_amount fetched;           /**< To fetch. Each content counts once, and without what an
-                                         update before has fetched of it. */
+  mtlhost_amount fetched;           /**< To fetch. Each content counts once, less what an earlier
+                                         update has already fetched of it. */
   mtlhost_amount copied;            /**< To copy from other files. */
-  mtlhost_amount replaced;          /**< Files that there are, with the bytes that they have. */
+  mtlhost_amount replaced;          /**< Existing files, with their current sizes. */
   mtlhost_amount removed;           /**< Withdrawn files that are removed. */
   mtlhost_amount withdrawn;         /**< Those that stay. */
-  mtlhost_amount left;              /**< Files that are as they should be, or are nobody's to
-                                         change. */
-  int64_t unknown_sizes;            /**< Files to fetch whose sizes are unknown: they are not in
-                                         the bytes. */
-  int64_t room_needed;              /**< In bytes, until the old files have gone. */
-  int64_t room_there;               /**< In bytes; -1 when unknown. */
-  size_t file_count;                /**< Of the next field. */
-  const mtlhost_file* const* files; /**< In the order of the list; then withdrawn ones, then
-                                         those that are passed over. */
+  mtlhost_amount unchanged;         /**< Files that are as they should be, or that must not be
+                                         changed. */
+  int64_t unknown_sizes;            /**< Files to fetch whose sizes are unknown, and so not
+                                         included in the bytes. */
+  int64_t space_needed;             /**< In bytes, before the old files are gone. */
+  int64_t space_available;          /**< In bytes; -1 when unknown. */
+  size_t file_count;                /**< The number of entries of the next field. */
+  const mtlhost_file* const* files; /**< In the order of the list; then withdrawn files, then
+                                         skipped ones. */
 } mtlhost_update_plan;
 
 /** Megabytes have 1,000,000 bytes and are rounded down. */
 typedef struct mtlhost_event {
-  size_t size;                     /**< Of the record that the library filled: a field that lies
-                                        beyond is not there. */
-  int32_t kind;                    /**< MTLHOST_EVENT_... */
-  int32_t permille;                /**< PROGRESS: 0 to 1000, of the phase; -1 when unknown. */
-  int64_t megabytes_done;          /**< PROGRESS: received in this phase. Otherwise -1. */
-  int64_t megabytes_total;         /**< PROGRESS: to receive in this phase; -1 when unknown. */
-  const char* text;                /**< The message; PROGRESS: the phase ("Downloading files");
-                                        ERROR: the message of the newest failure; FILE: the path;
-                                        PLANNED and WAITING: "". */
-  const mtlhost_error* error;      /**< ERROR, and WARNING that has a tag: the chain. Else NULL. */
-  int64_t bytes_done;              /**< PROGRESS: as megabytes_done, to the byte. Otherwise -1. */
-  int64_t bytes_total;             /**< PROGRESS: of this phase; -1 when unknown. */
-  double bytes_per_second;         /**< PROGRESS: over the last seconds; 0 when unknown. */
-  double seconds_left;             /**< PROGRESS: until this phase is done, going by that; -1 when
-                                        unknown. */
+  size_t size;                /**< Of the record that the library filled: fields beyond it
+                                   are not there. */
+  int32_t kind;               /**< MTLHOST_EVENT_... */
+  int32_t permille;           /**< PROGRESS: 0 to 1000, of the phase; -1 when unknown. */
+  int64_t megabytes_done;     /**< PROGRESS: received in this phase. Otherwise -1. */
+  int64_t megabytes_total;    /**< PROGRESS: to receive in this phase; -1 when unknown. */
+  const char* text;           /**< The message; PROGRESS: the phase ("Downloading files");
+                                   ERROR: the message of the newest failure; FILE: the path;
+                                   PLANNED and WAITING: "". */
+  const mtlhost_error* error; /**< ERROR, and WARNING that has a tag: the chain. Else NULL. */
+  int64_t bytes_done;      /**< PROGRESS: like megabytes_done, exact to the byte. Otherwise -1. */
+  int64_t bytes_total;     /**< PROGRESS: of this phase; -1 when unknown. */
+  double bytes_per_second; /**< PROGRESS: over the last seconds; 0 when unknown. */
+  double seconds_left;     /**< PROGRESS: until this phase is done, at that rate; -1 when
+                                unknown. */
   const mtlhost_update_plan* plan; /**< PLANNED. Else NULL. */
   const mtlhost_file* file;        /**< FILE. Else NULL. */
-  int64_t process;                 /**< WAITING: the one of the other run; 0 when unknown.
+  int64_t process;                 /**< WAITING: the process of the other run; 0 when unknown.
                                         Otherwise 0. */
 } mtlhost_event;
 
-/** Called with what happens during an operation. Everything it receives is valid during the
- * call. Return 0 to continue, anything else to cancel.
+/** Called with each event of an operation. Everything it receives is valid during the call. Return
+ * 0 to continue, anything else to cancel.
  *
  * Called on the thread that runs the operation, and on a thread of the library, but never two
  * at a time for one library object. It may call mtlhost_cancel() and the functions for errors,
@@ -180,28 +181,28 @@ typedef int32_t (*mtlhost_callback)(const mtlhost_event* event, void* user);
 
 /** Which proxy to use. */
 enum {
-  MTLHOST_PROXY_SYSTEM = 1,   /**< The user's system settings decide; so they do with 0. */
+  MTLHOST_PROXY_SYSTEM = 1,   /**< As the user's system settings say; 0 means the same. */
   MTLHOST_PROXY_EXPLICIT = 2, /**< The one in proxy_address. */
   MTLHOST_PROXY_NONE = 3      /**< None: connect directly. */
 };
 
-/** How a copy is brought up to date, one or more of these. */
+/** How a copy is brought up to date: any combination of these. */
 enum {
-  MTLHOST_USE_MODULE = 1,     /**< By the module, also when module_file names none. */
+  MTLHOST_USE_MODULE = 1,     /**< Use the module, even if module_file is not set. */
   MTLHOST_FULL = 2,           /**< Fetch all that the list selects, whatever the copy has. */
   MTLHOST_PRUNE = 4,          /**< Remove the files that the library has withdrawn. */
-  MTLHOST_PRUNE_MOST = 8,     /**< The same, also when they are more than half of the copy. */
+  MTLHOST_PRUNE_MOST = 8,     /**< The same, even if they are more than half of the copy. */
   MTLHOST_WAIT = 16,          /**< Wait for another run on the copy, instead of failing at once. */
-  MTLHOST_ALLOW_EXPIRED = 32, /**< With keys: take a release that has expired, with a warning. */
-  MTLHOST_FORGET_KEYS = 64    /**< Forget what the copy has had with keys: it may be updated
-                                   without, with other keys, to a library of another name, or to
-                                   an older release. Of the module too. */
+  MTLHOST_ALLOW_EXPIRED = 32, /**< With keys: accept an expired release, with a warning. */
+  MTLHOST_FORGET_KEYS = 64    /**< Forget what the copy has had with keys: it may then be updated
+                                   without keys, with other keys, to a library of another name,
+                                   or to an older release. For the module too. */
 };
 
 /** What a host may do about a failure. */
 enum {
   MTLHOST_FAILURE_NONE = 0,        /**< It did not fail. */
-  MTLHOST_FAILURE_OTHER = 1,       /**< Any other failure, and every one of the module. */
+  MTLHOST_FAILURE_OTHER = 1,       /**< Any other failure, and most failures of the module. */
   MTLHOST_FAILURE_USAGE = 2,       /**< What was asked for cannot be done. */
   MTLHOST_FAILURE_NETWORK = 3,     /**< The network or the server: worth trying later. */
   MTLHOST_FAILURE_DISK = 4,        /**< The local disk or folder. */
@@ -220,114 +221,112 @@ enum {
   MTLHOST_KIND_NAME = 3,        /**< The name of the server could not be resolved. */
   MTLHOST_KIND_CONNECTION = 4,  /**< The server could not be reached, or the connection broke or
                                      stood still. */
-  MTLHOST_KIND_CERTIFICATE = 5, /**< The server could not show that it is who it should be. */
+  MTLHOST_KIND_CERTIFICATE = 5, /**< The server could not prove its identity. */
   MTLHOST_KIND_PROXY = 6,       /**< The proxy could not be used or reached, or refused. */
-  MTLHOST_KIND_ANSWER = 7,      /**< The server answered something other than what it was asked
-                                     for. */
+  MTLHOST_KIND_ANSWER = 7,      /**< The server's answer was not what was asked for. */
   MTLHOST_KIND_CONTENT = 8,     /**< Something is not what was published. */
   MTLHOST_KIND_UNTRUSTED = 9,   /**< Something is not what the library's publisher signed. */
   MTLHOST_KIND_DISK = 10,       /**< The local disk or folder. */
-  MTLHOST_KIND_PERMISSION = 11, /**< Something there may not be read or written. */
+  MTLHOST_KIND_PERMISSION = 11, /**< No permission to read or write something there. */
   MTLHOST_KIND_BUSY = 12,       /**< Another run is at work on the copy. */
   MTLHOST_KIND_LIMIT = 13,      /**< A limit would be exceeded. */
   MTLHOST_KIND_CANCELLED = 14,  /**< By the host or its user. */
-  MTLHOST_KIND_MODULE = 15,     /**< The module, or what it needs, cannot be found or used. */
+  MTLHOST_KIND_MODULE = 15,     /**< The module, or something it needs, cannot be found or used. */
   MTLHOST_KIND_MEMORY = 16      /**< Not enough memory. */
 };
 
 /** What an operation did. With the module, only the fields marked as such are known. */
 typedef struct mtlhost_result {
   size_t size;                            /**< Of the record that the library filled. */
-  int32_t failure;                        /**< MTLHOST_FAILURE_... Of the module too. */
-  int32_t is_changed;                     /**< 1 when some file was put in its place or removed,
-                                               else 0. An operation that failed may have got that
-                                               far. Of the module too. */
-  const char* stamp;                      /**< Of the library, as far as it was fetched. */
-  mtlhost_amount fetched;                 /**< From the server. Of the module too. */
+  int32_t failure;                        /**< MTLHOST_FAILURE_... From the module too. */
+  int32_t is_changed;                     /**< 1 if any file was put in place or removed, else 0;
+                                               a failed operation may have got that far. From the
+                                               module too. */
+  const char* stamp;                      /**< The library's stamp, as far as it was fetched. */
+  mtlhost_amount fetched;                 /**< From the server. From the module too. */
   mtlhost_amount copied;                  /**< From other files of the copy. */
   mtlhost_amount removed;                 /**< Withdrawn files that were removed. */
   mtlhost_amount withdrawn;               /**< Those that stayed. */
-  mtlhost_amount left;                    /**< Files that stayed as they were. */
-  mtlhost_amount compared;                /**< Files that mtlhost_verify() read. */
-  int64_t received_bytes;                 /**< In all: stamp, list and files. Of the module
+  mtlhost_amount unchanged;               /**< Files that stayed as they were. */
+  mtlhost_amount compared;                /**< Files that mtlhost_verify() has read. */
+  int64_t received_bytes;                 /**< In total: stamp, list and files. From the module
                                                too. */
-  int64_t commit_microseconds;            /**< From before the first file was put in its place
-                                               until after the last. */
-  size_t changed_count;                   /**< Of the next field. */
-  const char* const* changed_paths;       /**< Files that were put in their places, relative to the
-                                               target directory: hosts load them anew. */
-  size_t removed_count;                   /**< Of the next field. */
+  int64_t commit_microseconds;            /**< From just before the first file was put in place
+                                               until just after the last. */
+  size_t changed_count;                   /**< The number of entries of the next field. */
+  const char* const* changed_paths;       /**< Files that were put in place, relative to the
+                                               target directory: hosts should reload them. */
+  size_t removed_count;                   /**< The number of entries of the next field. */
   const char* const* removed_paths;       /**< Files that were removed. */
-  size_t difference_count;                /**< Of the next field. */
+  size_t difference_count;                /**< The number of entries of the next field. */
   const mtlhost_file* const* differences; /**< What mtlhost_verify() found. */
 } mtlhost_result;
 
 /** Set all of it to zero, set the size, then fill in what you need. NULL and "" mean the same. */
 typedef struct mtlhost_options {
-  size_t size;                  /**< sizeof(mtlhost_options): fields that lie beyond count as
-                                     zero, fields that this version does not know are not
-                                     looked at. */
-  const char* module_file;      /**< The module, which then does the work in the engine's place.
-                                     None: the engine does it, unless `flags` ask for the module
-                                     beside this library, or else the one that the system's
-                                     loader finds. */
-  const char* remote_address;   /**< "https://..."; none: the library's default. Slashes at
-                                     its end do not count. */
-  const char* target_directory; /**< Folder of the local copy, made if missing. Required. */
+  size_t size;                  /**< sizeof(mtlhost_options). Fields beyond it count as zero;
+                                     fields that this version does not know are ignored. */
+  const char* module_file;      /**< The module to use in place of the engine. None: the engine,
+                                     or with MTLHOST_USE_MODULE the module beside this library
+                                     or, if there is none, the one that the system's loader
+                                     finds. */
+  const char* remote_address;   /**< "https://..."; none: the library's default address.
+                                     Slashes at its end are ignored. */
+  const char* target_directory; /**< Folder of the local copy; created if missing. Required. */
   const char* sub_path;         /**< Sub-path of the library: letters, digits, "-._~/". */
   int32_t proxy_mode;           /**< MTLHOST_PROXY_... */
   const char* proxy_address; /**< "proxy.example:3128", an HTTP proxy. One that cannot be used is a
                                   failure: nothing is sent without it. */
   mtlhost_callback callback; /**< May be NULL. */
-  void* user;                /**< Handed to the callback. */
-  uint32_t flags;            /**< MTLHOST_USE_MODULE and the like. */
-  int32_t tries;             /**< Of a request that may succeed later, the first one included;
-                                  0 for 5. This and what follows are of the engine. */
-  int64_t bytes_per_second;  /**< Received at most; 0 for no limit. */
-  int64_t largest_file;      /**< In bytes: a larger one is a failure. 0 for no limit. */
-  int64_t largest_total;    /**< In bytes: to receive more, in all, is a failure. 0 for no limit. */
-  int64_t seconds;          /**< An operation that takes longer fails. 0 for no limit. */
-  size_t key_count;         /**< Of the next field. */
-  const char* const* keys;  /**< Public keys in minisign's format: the 56 characters of one
-                                 ("RWQ..."), the text of its file, or the name of its file. Usually
-                                 the publisher's, and one or more that will follow it: any of them
-                                 may have signed. With keys, nothing takes effect that the holder of
-                                 one of them did not sign, and no release that is older than what
-                                 the copy has had: an operation then fails as
-                                 MTLHOST_FAILURE_UNTRUSTED, and the copy is as it was. A copy that
-                                 was once updated with keys is not updated without. NULL: no
-                                 signature is looked at. */
-  const char* library_name; /**< The name that the publisher has given to the library. None: that of
-                                 the release that the copy was first brought to with keys, and of no
-                                 other from then on. */
-  size_t mirror_count;      /**< Of the next field. */
-  const char* const* mirrors; /**< Other addresses of the same library, which serve what
-                                 `remote_address` does. One that does not answer, lags, or has not
-                                 what was published is passed over for another one. With keys, the
-                                 order is drawn for each operation, and the library's list may add
-                                 addresses; without, the first one that answers says what the
-                                 library has. NULL: none. */
-  const char* ca_file;        /**< A file (PEM) with the certificates of the authorities that are
-                                   trusted, in place of those of the system. */
-  const char* proxy_user;     /**< Shown to the proxy, whichever it is, as Basic. None: what the
-                                   proxy's address has, "http://USER:PASSWORD@HOST:PORT". */
+  void* user;                /**< Passed to the callback. */
+  uint32_t flags;            /**< MTLHOST_USE_MODULE and so on. */
+  int32_t tries;             /**< For a request that may succeed later, including the first
+                                  one; 0 for 5. This and all that follow are for the engine. */
+  int64_t bytes_per_second;  /**< Limit for receiving; 0 for none. */
+  int64_t largest_file;      /**< In bytes: a larger file is a failure. 0 for no limit. */
+  int64_t largest_total;     /**< In bytes: receiving more in total is a failure. 0 for no limit. */
+  int64_t max_seconds;       /**< An operation that takes longer fails. 0 for no limit. */
+  size_t key_count;          /**< The number of entries of the next field. */
+  const char* const* keys;   /**< Public keys in minisign's format: the 56 characters of one
+                                  ("RWQ..."), the text of its file, or the name of its file. Usually
+                                  the publisher's key and one or more that will succeed it; any of
+                                  them may have signed. With keys, nothing takes effect that is not
+                                  signed with one of them, nor any release older than what the copy
+                                  has had: the operation fails with MTLHOST_FAILURE_UNTRUSTED and
+                                  leaves the copy as it was. A copy that was once updated with keys
+                                  is not updated without them. NULL: signatures are not checked. */
+  const char* library_name;  /**< The name that the publisher has given to the library. None: the
+                                  name of the release that the copy was first brought to with keys,
+                                  and no other name from then on. */
+  size_t mirror_count;       /**< The number of entries of the next field. */
+  const char* const* mirrors; /**< Other addresses of the same library, which serve the same as
+                                 `remote_address`. If one does not answer, lags, or lacks something
+                                 that was published, another one is asked. With keys, the order is
+                                 random for each operation, and the library's list may add
+                                 addresses; without keys, the first one that answers decides what
+                                 the library contains. NULL: none. */
+  const char* ca_file;        /**< A file (PEM) with the certificates of the trusted authorities,
+                                   in place of those of the system. */
+  const char* proxy_user;     /**< User name for the proxy, sent to whichever proxy is used (Basic).
+                                   None: user name and password are those in the proxy's address,
+                                   "http://USER:PASSWORD@HOST:PORT". */
   const char* proxy_password; /**< Appears in no message. */
-  size_t field_count;         /**< Of the next field. */
-  const char* const* fields;  /**< Sent with every request, each "NAME: VALUE", to the library's own
-                                   server and over https alone: with an address of http they are a
-                                   failure. Values appear in no message. */
-  const char* query;          /**< Stands behind the '?' of the URL of every request. Appears in no
-                                   message. */
+  size_t field_count;         /**< The number of entries of the next field. */
+  const char* const* fields;  /**< Each "NAME: VALUE", sent with every request to the server of
+                                   `remote_address`, over https only: with an http address they are
+                                   a failure. Values appear in no message. */
+  const char* query;          /**< Appended after '?' to the URL of each of these requests. Appears
+                                   in no message. */
   const char* user_agent;     /**< None: "mtllib/VERSION". */
-  int32_t connect_seconds;    /**< For connecting, at most; 0 for 30. */
-  int32_t stall_seconds;      /**< Without a byte, at most; 0 for 60. */
+  int32_t connect_seconds;    /**< Limit for connecting; 0 for 30. */
+  int32_t stall_seconds;      /**< Limit for the time without a byte; 0 for 60. */
 } mtlhost_options;
 
 /** Prepares the engine, or loads the module and starts its networking; nothing is transferred
  * or written yet. When that works, returns MTLHOST_OK and stores the new object in
  * `*library`. Otherwise returns MTLHOST_FAILED, or MTLHOST_WRONG_USE when an argument, the
  * target directory, a key, a mirror, a request field or the count of any is missing or a number is
- * negative, stores NULL there, and in `*error` the reason, which the caller must give back by
+ * negative, stores NULL there, and in `*error` the reason, which the caller must release with
  * mtlhost_free_error(). `error` may be NULL. */
 MTLHOST_API int32_t mtlhost_open(const mtlhost_options* options, mtlhost_library** library,
                                  mtlhost_error** error);
@@ -339,9 +338,9 @@ MTLHOST_API void mtlhost_close(mtlhost_library* library);
  * not, MTLHOST_UPDATE_AVAILABLE, MTLHOST_FAILED, MTLHOST_CANCELLED or MTLHOST_WRONG_USE. */
 MTLHOST_API int32_t mtlhost_check(mtlhost_library* library);
 
-/** Finds out what mtlhost_sync() would do, without writing anything: MTLHOST_OK when that is
+/** Finds out what mtlhost_sync() would do, without writing anything: MTLHOST_OK if that is
  * nothing, MTLHOST_UPDATE_AVAILABLE, MTLHOST_FAILED, MTLHOST_CANCELLED or MTLHOST_WRONG_USE. Of
- * the engine only: with the module it fails, as MTLHOST_FAILURE_USAGE. */
+ * the engine only: with the module it fails with MTLHOST_FAILURE_USAGE. */
 MTLHOST_API int32_t mtlhost_plan(mtlhost_library* library);
 
 /** Brings the local copy up to date: MTLHOST_OK when it is or was brought up to date,
@@ -352,21 +351,21 @@ MTLHOST_API int32_t mtlhost_sync(mtlhost_library* library);
 
 /** Compares the copy with the list that the last sync followed, without a network: MTLHOST_OK,
  * MTLHOST_DIFFERENT, MTLHOST_FAILED, MTLHOST_CANCELLED or MTLHOST_WRONG_USE. Of the engine only,
- * as mtlhost_plan(). */
+ * like mtlhost_plan(). */
 MTLHOST_API int32_t mtlhost_verify(mtlhost_library* library);
 
 /** Like mtlhost_sync(), but regardless of the stamps and reading every file: fetches what is
- * wrong, and nothing else. Of the engine only, as mtlhost_plan(). */
+ * wrong, and nothing else. Of the engine only, like mtlhost_plan(). */
 MTLHOST_API int32_t mtlhost_repair(mtlhost_library* library);
 
 /** Ends the running operation within 200 ms or, if there is none, the next one before it begins,
- * so a call that comes a moment too early is not lost. It is used up by the operation that it
- * ends, and by one that finishes before it notices. Any thread may call this, including the
+ * so a call that comes a moment too early is not lost. The request is used up by the operation that
+ * it ends, and by one that finishes before it notices. Any thread may call this, including the
  * callback. NULL is ignored. */
 MTLHOST_API void mtlhost_cancel(mtlhost_library* library);
 
-/** Whether a sync or repair of the copy in this folder was interrupted, 1 or 0: the engine's next
- * one continues from there, whatever the stamp of the copy says. */
+/** 1 if a sync or repair of the copy in this folder was interrupted, else 0. The engine's next one
+ * continues from there, whatever the stamp of the copy says. */
 MTLHOST_API int32_t mtlhost_is_unfinished(const char* target_directory);
 
 /** What the last operation did, even if it failed or was cancelled; before the first one, zeros.
@@ -375,11 +374,11 @@ MTLHOST_API int32_t mtlhost_is_unfinished(const char* target_directory);
 MTLHOST_API const mtlhost_result* mtlhost_last_result(const mtlhost_library* library);
 
 /** What the last operation found out if it was mtlhost_plan(); after a failure, what was known by
- * then. Otherwise NULL. Valid as the last result is. */
+ * then. Otherwise NULL. Valid as long as the last result. */
 MTLHOST_API const mtlhost_update_plan* mtlhost_last_plan(const mtlhost_library* library);
 
 /** Why the last operation failed or was cancelled; NULL when it was not. Not while one is
- * under way. Valid as the last result is. */
+ * under way. Valid as long as the last result. */
 MTLHOST_API const mtlhost_error* mtlhost_last_error(const mtlhost_library* library);
 
 /** The function that reported the failure, such as "DownloaderImpl::saveFile"; "mtlhost" for
@@ -387,21 +386,21 @@ MTLHOST_API const mtlhost_error* mtlhost_last_error(const mtlhost_library* libra
  * then return "" or 0. */
 MTLHOST_API const char* mtlhost_error_tag(const mtlhost_error* error);
 
-/** -1, or a system error code (Win32 numbering on every platform). */
+/** A system error code (Win32 numbering on every platform), or -1 if there is none. */
 MTLHOST_API int32_t mtlhost_error_code(const mtlhost_error* error);
 
-/** What happened; "" when there is nothing to say. */
+/** What happened; "" if there is nothing to say. */
 MTLHOST_API const char* mtlhost_error_message(const mtlhost_error* error);
 
-/** The reason of the connection that failed, as an update by the engine met it: a
- * CONNECTION_ERROR_... of <mtllib/connection_error.h>; 0 when it was none. */
+/** With the engine, why a connection failed: a CONNECTION_ERROR_... of
+ * <mtllib/connection_error.h>; otherwise 0. */
 MTLHOST_API int32_t mtlhost_error_connection_reason(const mtlhost_error* error);
 
-/** The HTTP status of an answer that the engine refused; 0 when it was none. */
+/** With the engine, the HTTP status of an answer that was refused; otherwise 0. */
 MTLHOST_API int32_t mtlhost_error_http_status(const mtlhost_error* error);
 
-/** What the failure is about, MTLHOST_KIND_... This and the next three are of the first error of a
- * chain, which explains the chain as a whole; the others have nothing of it. */
+/** What the failure is about, MTLHOST_KIND_... This and the next three are set in the first error
+ * of a chain, which explains the chain as a whole, and empty in the others. */
 MTLHOST_API int32_t mtlhost_error_kind(const mtlhost_error* error);
 
 /** The URL, the file or folder with its full name, or the proxy that the failure is about; the
@@ -420,7 +419,7 @@ MTLHOST_API const char* mtlhost_error_hint(const mtlhost_error* error);
 /** The cause, which belongs to the same owner; NULL at the end of the chain. */
 MTLHOST_API const mtlhost_error* mtlhost_error_next(const mtlhost_error* error);
 
-/** Gives back the chain that mtlhost_open() stored. NULL is ignored. */
+/** Releases the chain that mtlhost_open() stored. NULL is ignored. */
 MTLHOST_API void mtlhost_free_error(mtlhost_error* error);
 
 /** Writes `text` to `buffer`, which has `size` bytes, as one line that is fit for a terminal, a
